@@ -1,0 +1,157 @@
+#pragma once
+
+// A mark-list service on 127.0.0.1 inside the test process, with one route per way the
+// real service (or whatever stands in front of it) can answer.
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace tervane::testing {
+
+inline const std::string kMarkLines = "  1.  AB1234 A 1 ..... N392312 W0773412 .....  STATION ONE\r\n"
+                                      "  2.  AB1235 B 2 ..... N392313 W0773413 .....  STATION TWO\r\n";
+inline const std::string kUser = "surveyor";
+inline const std::string kPassword = "s3cret";
+// Basic credentials of kUser:kPassword.
+inline const std::string kGoodAuthorization = "Basic c3VydmV5b3I6czNjcmV0";
+inline const std::string kBasicRefusal = "Sign in first"; // no "Unauthorized" in it
+inline const std::string kServicePageRefusal = "<html><h1>Unauthorized</h1></html>";
+
+class LocalMarkServer {
+  public:
+    LocalMarkServer()
+    {
+        m_server.Get("/marks", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(kMarkLines, "text/plain");
+        });
+        // Bytes that are not UTF-8 must come back untouched.
+        m_server.Get("/latin1", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("  1.  AB1234 \xB0\xE9\r\n", "text/plain; charset=ISO-8859-1");
+        });
+        m_server.Get("/basic", [this](const httplib::Request &req, httplib::Response &res) {
+            const std::string given = req.get_header_value("Authorization");
+            if (!given.empty())
+                ++authorizationsSeen;
+            if (given == kGoodAuthorization) {
+                res.set_content(kMarkLines, "text/plain");
+                return;
+            }
+            res.status = 401;
+            res.set_header("WWW-Authenticate", "Basic realm=\"marks\"");
+            res.set_content(kBasicRefusal, "text/plain");
+        });
+        // The service's own refusal: a 200 page that names itself.
+        m_server.Get("/refusal-page", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(kServicePageRefusal, "text/html");
+        });
+        m_server.Get("/refusal-page-incomplete", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(kServicePageRefusal + "INPUT INCOMPLETE", "text/html");
+        });
+        m_server.Get("/empty", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("", "text/plain");
+        });
+        m_server.Get("/incomplete", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("INPUT INCOMPLETE\n", "text/plain");
+        });
+        m_server.Get("/error500", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 500;
+            res.set_content("<h1>Software error</h1>", "text/html");
+        });
+        m_server.Get("/input-error-400", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 400;
+            res.set_content("INPUT ERROR: no such county\n", "text/plain");
+        });
+        m_server.Get("/redirect",
+                     [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/marks"); });
+        m_server.Get("/big", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content(std::string(bigBytes, 'x'), "text/plain");
+        });
+        // No Content-Length: only counting while reading can catch it.
+        m_server.Get("/big-chunked", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink &sink) {
+                if (offset >= bigBytes) {
+                    sink.done();
+                    return true;
+                }
+                const std::string piece(1024, 'x');
+                return sink.write(piece.data(), piece.size());
+            });
+        });
+        // Promises 1000 bytes, sends 10 and hangs up.
+        m_server.Get("/truncated", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(1000, "text/plain", [](size_t, size_t, httplib::DataSink &sink) {
+                sink.write("  1.  AB12", 10);
+                return false;
+            });
+        });
+        port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        for (int i = 0; i < 500 && !m_server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    ~LocalMarkServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    LocalMarkServer(const LocalMarkServer &) = delete;
+    LocalMarkServer &operator=(const LocalMarkServer &) = delete;
+
+    std::string Url(const std::string &path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+
+    int port = 0;
+    std::size_t bigBytes = 64 * 1024;
+    std::atomic<int> authorizationsSeen{0};
+
+  private:
+    httplib::Server m_server;
+    std::thread m_thread;
+};
+
+// A socket that completes the connection and then never reads or answers.
+class SilentServer {
+  public:
+    SilentServer()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_socket, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(m_socket); }
+    SilentServer(const SilentServer &) = delete;
+    SilentServer &operator=(const SilentServer &) = delete;
+
+    int port = 0;
+
+  private:
+    int m_socket = -1;
+};
+
+// A port on which nothing listens: bound once to learn a free number, then released.
+inline int ClosedPort()
+{
+    const SilentServer borrowed;
+    return borrowed.port;
+}
+
+} // namespace tervane::testing
