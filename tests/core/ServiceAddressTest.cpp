@@ -38,10 +38,32 @@ TEST(ServiceAddress, AcceptsSchemeHostAndPortOnly)
     for (const char* url :
          {"", "host", "ftp://host", "http://", "http://:80", "http://host:", "http://host:0",
           "http://host:65536", "http://host:8o", "http://host/", "http://host/path", "http://host?x=1",
-          "http://ho st", "http://user@host", "http://[::1", "http://[]"}) {
+          "http://ho st", "http://[::1", "http://[]"}) {
         std::string error;
         EXPECT_FALSE(CheckServiceUrl(url, error)) << url;
         EXPECT_NE(std::string::npos, error.find('"' + std::string(url) + '"')) << error;
+    }
+}
+
+// These used to be refused as "its port is not a number", repeating the password.
+TEST(ServiceAddress, AnAddressWithCredentialsIsRefusedWithoutRepeatingThem)
+{
+    const struct {
+        const char* url;
+        const char* shown;
+    } rows[] = {
+        {"http://alice:s3cret@host", "\"http://...@host\""},
+        {"https://alice@host:8443", "\"https://...@host:8443\""},
+        {"alice:s3cret@host", "\"...@host\""},
+        {"http://alice:s3/cr@t@host", "\"http://...@host\""},
+    };
+    for (const auto& row : rows) {
+        std::string error;
+        EXPECT_FALSE(CheckServiceUrl(row.url, error)) << row.url;
+        EXPECT_NE(std::string::npos, error.find(row.shown)) << error;
+        EXPECT_NE(std::string::npos, error.find("a user name and password do not belong in the address")) << error;
+        for (const char* secret : {"alice", "s3cret", "s3/cr"})
+            EXPECT_EQ(std::string::npos, error.find(secret)) << error;
     }
 }
 
