@@ -19,6 +19,9 @@ TEST(ServiceAddress, TheFirstAddressGivenWins)
         EXPECT_EQ(resolved, ResolveServiceUrl(environment, setting, builtIn)) << environment << setting;
 }
 
+// Scheme, host and port only; a refusal quotes the address. One with a user name or
+// password in it used to be refused as "its port is not a number", repeating the password:
+// it is shown without them.
 TEST(ServiceAddress, AcceptsSchemeHostAndPortOnly)
 {
     for (const char* url : {"http://host", "https://marks.example.org", "http://127.0.0.1:8080",
@@ -26,30 +29,23 @@ TEST(ServiceAddress, AcceptsSchemeHostAndPortOnly)
         std::string error;
         EXPECT_TRUE(CheckServiceUrl(url, error)) << url << ": " << error;
     }
-    for (const char* url :
-         {"", "host", "ftp://host", "http://", "http://:80", "http://host:", "http://host:0",
-          "http://host:65536", "http://host:8o", "http://host/", "http://host/path", "http://host?x=1",
-          "http://ho st", "http://[::1", "http://[]"}) {
-        std::string error;
-        EXPECT_FALSE(CheckServiceUrl(url, error)) << url;
-        EXPECT_NE(std::string::npos, error.find('"' + std::string(url) + '"')) << error;
-    }
-}
-
-// These used to be refused as "its port is not a number", repeating the password.
-TEST(ServiceAddress, AnAddressWithCredentialsIsRefusedWithoutRepeatingThem)
-{
-    const std::pair<const char*, const char*> rows[] = {
+    std::vector<std::pair<std::string, std::string>> refused = {
         {"http://alice:s3cret@host", "\"http://...@host\""},
         {"https://alice@host:8443", "\"https://...@host:8443\""},
         {"alice:s3cret@host", "\"...@host\""},
         {"http://alice:s3/cr@t@host", "\"http://...@host\""},
     };
-    for (const auto& [url, shown] : rows) {
+    for (const char* url :
+         {"", "host", "ftp://host", "http://", "http://:80", "http://host:", "http://host:0",
+          "http://host:65536", "http://host:8o", "http://host/", "http://host/path", "http://host?x=1",
+          "http://ho st", "http://[::1", "http://[]"})
+        refused.emplace_back(url, '"' + std::string(url) + '"');
+    for (const auto& [url, shown] : refused) {
         std::string error;
         EXPECT_FALSE(CheckServiceUrl(url, error)) << url;
         EXPECT_NE(std::string::npos, error.find(shown)) << error;
-        EXPECT_NE(std::string::npos, error.find("a user name and password do not belong in the address"))
+        EXPECT_EQ(url.find('@') != std::string::npos,
+                  error.find("a user name and password do not belong in the address") != std::string::npos)
             << error;
         for (const char* secret : {"alice", "s3cret", "s3/cr"})
             EXPECT_EQ(std::string::npos, error.find(secret)) << error;
